@@ -239,6 +239,40 @@ void GiveArray(void* Block, size_t Bytes) noexcept {
   Givers[PoolOf(Class)](Block, Class);
 }
 
+namespace {
+
+// The pools of 8 up to 64 bytes in steps of 8: entry K serves 8 * (K + 1).
+constexpr size_t SmallArrayStep = 8;
+constexpr size_t SmallArrayClasses = 64 / SmallArrayStep;
+
+template <size_t... K>
+constexpr std::array<TTake, sizeof...(K)> SmallTakers(std::index_sequence<K...>) {
+  return {&TBlockPool<SmallArrayStep * (K + 1)>::Take...};
+}
+template <size_t... K>
+constexpr std::array<TGive, sizeof...(K)> SmallGivers(std::index_sequence<K...>) {
+  return {&TBlockPool<SmallArrayStep * (K + 1)>::Give...};
+}
+constexpr auto SmallTakersByStep = SmallTakers(std::make_index_sequence<SmallArrayClasses>());
+constexpr auto SmallGiversByStep = SmallGivers(std::make_index_sequence<SmallArrayClasses>());
+
+size_t SmallPoolOf(size_t Bytes) noexcept { return Bytes == 0 ? 0 : (Bytes - 1) / SmallArrayStep; }
+
+}  // namespace
+
+void* TakeSmallArray(size_t Bytes) {
+  if (Bytes > 64) return TakeArray(Bytes);
+  const size_t Pool = SmallPoolOf(Bytes);
+  return SmallTakersByStep[Pool](SmallArrayStep * (Pool + 1));
+}
+
+void GiveSmallArray(void* Block, size_t Bytes) noexcept {
+  if (!Block) return;
+  if (Bytes > 64) return GiveArray(Block, Bytes);
+  const size_t Pool = SmallPoolOf(Bytes);
+  SmallGiversByStep[Pool](Block, SmallArrayStep * (Pool + 1));
+}
+
 // ---------------------------------------------------------------------------------------------
 // The shared lists
 

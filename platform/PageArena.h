@@ -51,6 +51,25 @@ struct TArenaAllocator {
   friend bool operator==(const TArenaAllocator&, const TArenaAllocator&) noexcept { return true; }
 };
 
+// Blocks for the small arrays held by the million (the items of a list value): up to 64 bytes
+// in steps of 8 from the block pool of that size, so that a list of two items takes 16 bytes
+// and no allocator header; larger ones as TakeArray.  GiveSmallArray takes the same Bytes.
+void* TakeSmallArray(size_t Bytes);
+void GiveSmallArray(void* Block, size_t Bytes) noexcept;
+
+// A standard allocator over TakeSmallArray.
+template <class T>
+struct TSmallArrayAllocator {
+  static_assert(alignof(T) <= 8, "small arrays are aligned to 8 bytes");
+  using value_type = T;
+  TSmallArrayAllocator() noexcept = default;
+  template <class U>
+  TSmallArrayAllocator(const TSmallArrayAllocator<U>&) noexcept {}
+  T* allocate(size_t N) { return static_cast<T*>(TakeSmallArray(N * sizeof(T))); }
+  void deallocate(T* Block, size_t N) noexcept { GiveSmallArray(Block, N * sizeof(T)); }
+  friend bool operator==(const TSmallArrayAllocator&, const TSmallArrayAllocator&) noexcept { return true; }
+};
+
 // Gives back to the system every region whose carved blocks are all free on the shared lists
 // or on the calling thread's lists, and the general allocator's free pages.  Blocks on other
 // running threads' lists keep their regions.  The cost is a walk over the free blocks (none

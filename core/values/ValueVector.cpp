@@ -22,7 +22,7 @@ namespace {
 // Lists nest (a list may hold lists), as deep as a program builds them.  Releasing one must not
 // recurse once per level: the outermost list being destroyed on a thread drains the elements of
 // every list freed inside it from a work list, so the stack holds two levels at most.
-thread_local std::vector<std::vector<IIEValue>>* Draining = nullptr;
+thread_local std::vector<TValueVector::TItems>* Draining = nullptr;
 
 // Printing, comparing, hashing and copying walk a list's elements in depth: past the stack's
 // reserve they stop with the nesting error rather than overflow.
@@ -45,11 +45,11 @@ TValueVector::~TValueVector() {
     return !V || (!IEInterfaceTypes.Contains(V->GetDType()) && V->GetDType() != dtObject);
   });
   if (Plain) return;
-  std::vector<std::vector<IIEValue>> Work;
+  std::vector<TItems> Work;
   Draining = &Work;
   Work.push_back(std::move(Items_));
   while (!Work.empty()) {
-    std::vector<IIEValue> Items = std::move(Work.back());
+    TItems Items = std::move(Work.back());
     Work.pop_back();
     Items.clear();  // the lists freed here add their elements to Work
   }
@@ -104,7 +104,7 @@ void TValueVector::Delete(int Index) {
 void TValueVector::Append(const TValueVector& Other) {
   CheckMutable();
   if (&Other == this) {
-    const std::vector<IIEValue> Copy = Items_;
+    const TItems Copy = Items_;
     Items_.insert(Items_.end(), Copy.begin(), Copy.end());
     return;
   }
@@ -182,7 +182,7 @@ void TValueVector::Assign(const ICloneable& Source) {
   if (!Other) AssignError(Source.get());
   CheckMutable();
   CheckNesting();
-  std::vector<IIEValue> Copy;
+  TItems Copy;
   Copy.reserve(Other->Items_.size());
   for (const IIEValue& V : Other->Items_) Copy.push_back(V ? V->Clone() : IIEValue());
   Items_.swap(Copy);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "IEValue.h"
+#include "platform/BlockPool.h"
 #include "platform/InterfaceList.h"
 
 namespace rulecore {
@@ -17,7 +18,11 @@ namespace rulecore {
 class TValueVector final : public platform::TCloneable {
   PLATFORM_CLASS(TValueVector, platform::TCloneable)
  public:
+  PLATFORM_POOLED(TValueVector)
   static constexpr TIEType ValueKind = dtList;
+  // The items' array comes from the block pools: lists are made and dropped by the million
+  // (every multifield function's result, every way a pattern splits a list).
+  using TItems = std::vector<IIEValue, platform::TSmallArrayAllocator<IIEValue>>;
 
   TValueVector() = default;
   ~TValueVector() override;
@@ -72,7 +77,7 @@ class TValueVector final : public platform::TCloneable {
  private:
   size_t Checked(int Index) const;
   void CheckMutable() const;
-  std::vector<IIEValue> Items_;
+  TItems Items_;
 };
 
 class TSingletonsVector;

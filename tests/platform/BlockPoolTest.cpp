@@ -175,6 +175,28 @@ TEST(PageArena, ArraysComeInPowersOfTwoAndServeVectors) {
   EXPECT_EQ(Numbers.back(), 199999u * 7);
 }
 
+TEST(PageArena, SmallArraysTakeTheirSizeToEightBytesAndDoNotOverlap) {
+  // Blocks of every size up to past the small pools, each filled whole with its own byte while
+  // all are held: a block smaller than asked for would overwrite its neighbour's.
+  std::vector<std::pair<unsigned char*, size_t>> Held;
+  for (int Round = 0; Round < 3; ++Round)
+    for (size_t Bytes = 0; Bytes <= 200; ++Bytes) {
+      auto* Block = static_cast<unsigned char*>(TakeSmallArray(Bytes));
+      ASSERT_EQ(reinterpret_cast<uintptr_t>(Block) % 8, 0u) << Bytes;
+      std::memset(Block, static_cast<int>(Held.size() % 251), Bytes);
+      Held.emplace_back(Block, Bytes);
+    }
+  for (size_t I = 0; I < Held.size(); ++I)
+    for (size_t B = 0; B < Held[I].second; ++B) ASSERT_EQ(Held[I].first[B], I % 251) << I << " " << B;
+  // Given back in another order than taken, and taken again.
+  for (size_t I = 0; I < Held.size(); I += 2) GiveSmallArray(Held[I].first, Held[I].second);
+  for (size_t I = 1; I < Held.size(); I += 2) GiveSmallArray(Held[I].first, Held[I].second);
+  GiveSmallArray(nullptr, 16);
+  std::vector<uint64_t, TSmallArrayAllocator<uint64_t>> Words;
+  for (uint64_t I = 0; I < 1000; ++I) Words.insert(Words.begin(), I);
+  for (uint64_t I = 0; I < 1000; ++I) ASSERT_EQ(Words[I], 999 - I);
+}
+
 namespace {
 
 // A size of its own, so that no other test's blocks are on its lists.
