@@ -65,6 +65,7 @@ class TActivation final : public platform::TPersistent {
   // index holds the newest of each code, and a multifield pattern makes many matches of one
   // fact (one per way of splitting it), all of one code.
   TActivation* SameCode_ = nullptr;
+  TActivation* NewerSameCode_ = nullptr;  // the one whose SameCode_ this is; nothing for the newest
   // The part of the agenda that placed the activation last, so that the agenda finds it by a
   // look into that part instead of a scan (see TTieredVector's tracker).
   uintptr_t AgendaChunk_ = 0;

@@ -492,15 +492,17 @@ bool TPatternMatchNode::Test(const IReteToken& Token, TFact& Fact) {
 }
 
 bool TPatternMatchNode::ExpandMultiField(const IReteToken& Token, TFact& Fact) {
-  const TIEValue* Slot = PlaceValue(Fact, SlotA_, NoSubIndex);
+  const TIEValue* Slot = PlaceValue(Fact, SlotA_, NoSubIndex, &PlaceA_);
   if (!Slot || Slot->GetDType() != dtList) {
     CallChildren(Token);
     return false;
   }
-  const IValueVector List = Slot->GetAsList();
-  const int N = List->GetValueCount();
+  const auto& List = *static_cast<const TValueVector*>(Slot->GetInterface());
+  const int N = List.GetValueCount();
   const int S = ArgA_;
   if (S < 0 || S > N) return false;
+  const TFactValues& Values = Fact.GetSlotValues();
+  const int Split = FindSlotEntry(Values, SlotA_, PlaceA_);
   // One variant per length of the tail, the segment longest first.  Where the pattern fixes the
   // fields that follow, most lengths cannot end in a match: a slot's only multifield field
   // takes the whole rest of the slot but its later single fields, in one variant.
@@ -509,15 +511,22 @@ bool TPatternMatchNode::ExpandMultiField(const IReteToken& Token, TFact& Fact) {
   for (int K = Shortest; K <= Longest; ++K) {
     IValueVector Fields = NewList();
     Fields->Reserve(S + 1 + K);
-    for (int I = 0; I < S; ++I) Fields->Add(List->Get(I));
+    for (int I = 0; I < S; ++I) Fields->Add(List.Get(I));
     IValueVector Part = NewList();
-    for (int I = S; I < N - K; ++I) Part->Add(List->Get(I));
+    Part->Reserve(N - K - S);
+    for (int I = S; I < N - K; ++I) Part->Add(List.Get(I));
     Fields->Add(platform::MakeRef<TIEValue>(Part));
-    for (int I = N - K; I < N; ++I) Fields->Add(List->Get(I));
+    for (int I = N - K; I < N; ++I) Fields->Add(List.Get(I));
+    // The variant holds copies of the fact's other values and the split list in place of its
+    // own, made once rather than copied and replaced.
     IFact Variant = TFact::Create(Fact.GetTemplate());
-    Variant->AssignValues(Fact);
+    TFactValues& Into = Variant->GetSlotValues();
+    for (int I = 0; I < Values.Count(); ++I) {
+      const TFactValues::TEntry& E = Values.Entry(I);
+      Into.Append(E.Slot, I == Split ? platform::MakeRef<TIEValue>(Fields) : E.Value ? E.Value->Clone() : nullptr);
+    }
+    if (Split < 0) Into.Append(Fact.GetTemplate()->GetSlot(SlotA_), platform::MakeRef<TIEValue>(Fields));
     Variant->SetID(Fact.GetID());
-    Variant->GetSlotValues().Put(Fact.GetTemplate()->GetSlot(SlotA_), platform::MakeRef<TIEValue>(Fields));
     CallChildren(platform::MakeRef<TIEToken>(Token->GetTag(), Variant));
   }
   return true;
@@ -986,23 +995,24 @@ TActivation** TPatternMatchTerminalNode::NewestOfCode(uint32_t Code) const noexc
 
 void TPatternMatchTerminalNode::Forget(TActivation* Activation) noexcept {
   // Only an activation this node made and still lists is in the index (a copy of one is not).
-  const IReteToken& Token = Activation->GetToken();
-  if (!Token) return;
-  const auto Code = static_cast<uint32_t>(Token->GetSortCode());
-  TActivation** const Newest = NewestOfCode(Code);
-  if (!Newest) return;
-  if (*Newest == Activation) {
-    if (Activation->SameCode_)
-      *Newest = Activation->SameCode_;
-    else
-      BySortCode_->Erase(Code, Activation);
+  if (TActivation* Newer = Activation->NewerSameCode_) {
+    // Within the run of its code: it leaves the run without a look-up.
+    Newer->SameCode_ = Activation->SameCode_;
+    if (Activation->SameCode_) Activation->SameCode_->NewerSameCode_ = Newer;
   } else {
-    TActivation* Before = *Newest;
-    while (Before->SameCode_ && Before->SameCode_ != Activation) Before = Before->SameCode_;
-    if (!Before->SameCode_) return;
-    Before->SameCode_ = Activation->SameCode_;
+    const IReteToken& Token = Activation->GetToken();
+    if (!Token) return;
+    const auto Code = static_cast<uint32_t>(Token->GetSortCode());
+    TActivation** const Newest = NewestOfCode(Code);
+    if (!Newest || *Newest != Activation) return;
+    if (TActivation* Older = Activation->SameCode_) {
+      *Newest = Older;
+      Older->NewerSameCode_ = nullptr;
+    } else {
+      BySortCode_->Erase(Code, Activation);
+    }
   }
-  Activation->SameCode_ = nullptr;
+  Activation->SameCode_ = Activation->NewerSameCode_ = nullptr;
   (Activation->NodePrev_ ? Activation->NodePrev_->NodeNext_ : First_) = Activation->NodeNext_;
   (Activation->NodeNext_ ? Activation->NodeNext_->NodePrev_ : Last_) = Activation->NodePrev_;
   Activation->NodePrev_ = Activation->NodeNext_ = nullptr;
@@ -1050,6 +1060,7 @@ bool TPatternMatchTerminalNode::CallNode(const IReteToken& Token, TCallType) {
   const auto Code = static_cast<uint32_t>(Token->GetSortCode());
   if (TActivation** Newest = NewestOfCode(Code)) {
     A->SameCode_ = *Newest;
+    (*Newest)->NewerSameCode_ = A;
     *Newest = A;
   } else {
     BySortCode_->Insert(Code, A);

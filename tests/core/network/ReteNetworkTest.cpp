@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
 
@@ -453,13 +454,23 @@ TEST(ReteJoins, MatchesOfOneSortCodeLeaveInAnyOrder) {
     Fact->SetID(7);
     return platform::MakeRef<TIEToken>(Tag, Fact);
   };
-  for (int V = 0; V < 5; ++V) ASSERT_TRUE(Terminal->CallNode(TokenOf(V, taAdd), ctSingle));
-  ASSERT_EQ(W.Engine.GetAgendaCount(), 5);
-  for (const int V : {2, 4, 0, 3, 1}) {  // the middle, the oldest, the newest, ...
-    EXPECT_TRUE(Terminal->CallNode(TokenOf(V, taRemove), ctSingle)) << V;
-    EXPECT_FALSE(Terminal->CallNode(TokenOf(V, taRemove), ctSingle)) << V;
-  }
-  EXPECT_EQ(W.Engine.GetAgendaCount(), 0);
+  // Every order of leaving: the middle, then its older or newer neighbour, the oldest, ...
+  std::array<int, 5> Order{0, 1, 2, 3, 4};
+  do {
+    for (int V = 0; V < 5; ++V) ASSERT_TRUE(Terminal->CallNode(TokenOf(V, taAdd), ctSingle));
+    ASSERT_EQ(W.Engine.GetAgendaCount(), 5);
+    for (size_t I = 0; I < Order.size(); ++I) {
+      const int V = Order[I];
+      EXPECT_TRUE(Terminal->CallNode(TokenOf(V, taRemove), ctSingle)) << V;
+      EXPECT_FALSE(Terminal->CallNode(TokenOf(V, taRemove), ctSingle)) << V;
+      // The others are still there, each found once.
+      for (size_t J = I + 1; J < Order.size(); ++J) {
+        ASSERT_TRUE(Terminal->CallNode(TokenOf(Order[J], taRemove), ctSingle)) << Order[J];
+        ASSERT_TRUE(Terminal->CallNode(TokenOf(Order[J], taAdd), ctSingle)) << Order[J];
+      }
+      ASSERT_EQ(W.Engine.GetAgendaCount(), static_cast<int>(Order.size() - I - 1));
+    }
+  } while (std::next_permutation(Order.begin(), Order.end()));
 }
 
 TEST(ReteAgenda, StrategiesAndWatchLines) {
